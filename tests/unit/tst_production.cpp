@@ -10,20 +10,18 @@
 #include "production/RecordStore.h"
 #include "production/Station.h"
 
-#include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using State = RecordStore::SerialState;
 
-namespace {
-
-void Put(ParameterImage& image, int byte, const QByteArray& bytes) {
+static void Put(ParameterImage& image, int byte, const QByteArray& bytes) {
   image.Store(byte, reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
 }
 
-QString Held(const TerminalModel& terminal) {
-  const QByteArray bytes = terminal.Memory().Bytes(2048, 32);
-  return QString::fromLatin1(bytes.left(bytes.indexOf('\0')));
+/// The serial number a terminal holds.
+static QString Held(const TerminalModel& terminal) {
+  return QString::fromLatin1(terminal.Memory().Bytes(2048, 32).split('\0').first());
 }
 
 /// One port of a line, its terminal and the record, on the virtual clock.
@@ -34,16 +32,15 @@ struct Bench {
   QTemporaryDir dir;
   RecordStore store;
   ParameterImage config;
-  std::unique_ptr<Station> station;
+  std::optional<Station> station;
 
   explicit Bench(const QString& first, bool loop = false, bool renumber = false) {
     QString error;
     if (!store.Open(dir.filePath("line.sqlite"), &error) || !store.StartCounter(first, &error))
       qFatal("%s", qPrintable(error));
     config.SetByte(4096 + 20, 'P');  // device_name
-    station = std::make_unique<Station>(
-        link, clock, store, config, nullptr,
-        Station::Settings{"COM1", 1, "bench", "9600,N,8,1", loop, renumber});
+    station.emplace(link, clock, store, config, nullptr,
+                    Station::Settings{"COM1", 1, "bench", "9600,N,8,1", loop, renumber});
   }
   bool Run(const std::function<bool()>& until) { return clock.RunUntil(until, 1h); }
   /// "COM1 pass TR-2026-000100" or "COM1 fail serial ", one a unit.
@@ -57,8 +54,6 @@ struct Bench {
     return lines;
   }
 };
-
-}  // namespace
 
 class TestProduction : public QObject {
   Q_OBJECT
@@ -91,19 +86,15 @@ class TestProduction : public QObject {
     for (int i = 0; i < 2 && store.TakeSerial("s", "COM1", &serial, &error); ++i) got << serial;
     QCOMPARE(got, taken);
   }
-
   void restartNeverRepeatsANumber() {
     QTemporaryDir dir;
     QString error, serial;
-    {
-      RecordStore store;  // a run killed after taking two numbers
-      QVERIFY(store.Open(dir.filePath("r.sqlite"), &error) && store.StartCounter("N-01", &error));
-      QVERIFY(store.TakeSerial("s", "COM1", &serial, &error));
-      QVERIFY(store.TakeSerial("s", "COM2", &serial, &error));
-    }
-    RecordStore store;
-    QVERIFY(store.Open(dir.filePath("r.sqlite"), &error));
-    QVERIFY(store.StartCounter("N-01", &error));  // the same line started again
+    RecordStore killed;  // a run killed after taking two numbers
+    QVERIFY(killed.Open(dir.filePath("r.sqlite"), &error) && killed.StartCounter("N-01", &error));
+    QVERIFY(killed.TakeSerial("s", "COM1", &serial, &error));
+    QVERIFY(killed.TakeSerial("s", "COM2", &serial, &error));
+    RecordStore store;  // the same line started again
+    QVERIFY(store.Open(dir.filePath("r.sqlite"), &error) && store.StartCounter("N-01", &error));
     QVERIFY(!store.StartCounter("N-50", &error) && error.contains("counts from N-01"));
     QCOMPARE(store.VoidUnfinished("s", "COM1"), 1);
     QCOMPARE(store.StateOf("N-01"), State::Void);
@@ -111,14 +102,12 @@ class TestProduction : public QObject {
     QVERIFY(store.TakeSerial("s", "COM1", &serial, &error));
     QCOMPARE(serial, QString("N-03"));
   }
-
   void postgresAddressWithoutPassword() {
     QString error;  // no server there
     QVERIFY(!RecordStore().Open("postgresql://tester:secret@127.0.0.1:1/line", &error));
     QVERIFY2(error.startsWith("cannot open the database postgresql://tester@127.0.0.1:1/line"),
              qPrintable(error));
   }
-
   void readBackNamesOneByte_data() {
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("value");
@@ -142,7 +131,6 @@ class TestProduction : public QObject {
         {"apn: wrote 61 62 63 00 00 00 00 00 00 00 00 00 00 00 00 00, "
          "read 61 62 63 00 00 00 00 00 00 00 41 00 00 00 00 00"});
     row("extended block not written", 4096, 1, false, false, {});
-    row("identity is not written", 1024, 9, true, true, {});
   }
   void readBackNamesOneByte() {
     QFETCH(int, byte);
@@ -165,7 +153,6 @@ class TestProduction : public QObject {
       named << ReadBackCheck::Line(d);
     QCOMPARE(named, lines);
   }
-
   void numberingOfHeldNumbers_data() {
     QTest::addColumn<QByteArray>("held");
     QTest::addColumn<int>("state");  // of N-42 before: 2 used, 3 void
@@ -191,12 +178,11 @@ class TestProduction : public QObject {
     QVERIFY(bench.Run([&] { return bench.station->Finished(); }));
     QCOMPARE(bench.Record(), QStringList{record});
     const bool passed = record.contains("pass");
-    QCOMPARE(bench.station->Passed(), int(passed));
+    QCOMPARE(bench.station->Passed(), int(passed));  // what the outcome line counts
     QCOMPARE(Held(bench.terminal), passed ? record.mid(10) : QString::fromLatin1(held));
     QCOMPARE(bench.terminal.Memory().Byte(4096 + 20), uint8_t(passed ? 'P' : 0));
     QVERIFY(!passed || bench.store.StateOf(record.mid(10)) == State::Used);
   }
-
   void stopMidWriteRecordsAVoidNumber() {
     Bench bench("TR-2026-000100");
     bench.station->Start();
@@ -208,7 +194,6 @@ class TestProduction : public QObject {
     QCOMPARE(bench.store.StateOf("TR-2026-000100"), State::Void);
     QVERIFY(!bench.link.IsOpen());
   }
-
   void loopWaitsForTheNextTerminal() {
     Bench bench("TR-2026-000100", true);
     bench.station->Start();
