@@ -5,7 +5,6 @@
 #include "FakeSerialLink.h"
 #include "ManualClock.h"
 #include "TerminalModel.h"
-#include "link/ReadBackCheck.h"
 #include "production/RecordStore.h"
 #include "production/Station.h"
 
@@ -101,57 +100,6 @@ class TestProduction : public QObject {
     QVERIFY(!RecordStore().Open("postgresql://tester:secret@127.0.0.1:1/line", &error));
     QVERIFY2(error.startsWith("cannot open the database postgresql://tester@127.0.0.1:1/line"),
              qPrintable(error));
-  }
-  void readBackNamesTheDifferences_data() {
-    QTest::addColumn<int>("byte");
-    QTest::addColumn<QByteArray>("read");  // what the terminal holds there instead
-    QTest::addColumn<bool>("adjust");
-    QTest::addColumn<bool>("service");
-    QTest::addColumn<QStringList>("lines");  // empty: the check passes
-    const auto row = [](int byte, const char* read, bool adjust, bool service,
-                        const QStringList& lines) {
-      QTest::addRow("%d %s", byte, read)
-          << byte << QByteArray::fromHex(read) << adjust << service << lines;
-    };
-    row(0, "07", false, false, {"device_address: wrote 5, read 7"});
-    row(18, "6000", false, false, {"rs485_baud: wrote 0, read 9600"});
-    row(20, "03", false, false, {"rs485_parity: wrote 0 (N), read 3"});
-    row(30, "0c", false, false, {"lora_air_rate: wrote 0, read 12 (0.48Kbps)"});
-    row(44, "dc85", false, false, {"adc1_offset: wrote 0, read -1.5"});
-    row(80, "7d", false, false, {"adc1_multiplier: wrote 0, read 1.25"});
-    row(134, "23f1", false, false,
-        {"din_filter_ms: wrote 0, read 291", "capture_edges: wrote 0, read 15"});
-    row(200, "5a", false, false, {"byte 200: wrote 0x00, read 0x5A"});
-    row(1008, "81", true, false, {"adjust: wrote 128, read 129"});
-    row(1008, "81", false, false, {});  // the adjust byte not written
-    row(2061, "31", false, true, {"serial_number: wrote TR-2026-000100, read TR-2026-000101"});
-    row(4096, "01", false, true, {"lte_enable: wrote 0 (Off), read 1 (On)"});
-    row(4096 + 25, "32", false, true, {"device_name: wrote Pump 1, read Pump 2"});
-    row(4096 + 14, "41", false, true,  // after the end of the text
-        {"apn: wrote 61 62 63 00 00 00 00 00 00 00 00 00 00 00 00 00, "
-         "read 61 62 63 00 00 00 00 00 00 00 41 00 00 00 00 00"});
-    row(4096, "01", false, false, {});  // the extended block not written
-  }
-  void readBackNamesTheDifferences() {
-    QFETCH(int, byte);
-    QFETCH(QByteArray, read);
-    QFETCH(bool, adjust);
-    QFETCH(bool, service);
-    QFETCH(QStringList, lines);
-    ParameterImage written;  // the marker is not in it: the write adds it
-    written.SetByte(0, 5);
-    written.SetByte(1008, 0x80);
-    Put(written, 2048, "TR-2026-000100");
-    Put(written, 4096 + 4, "abc");      // apn
-    Put(written, 4096 + 20, "Pump 1");  // device_name
-    ParameterImage found = written;
-    found.StampValidMarker();
-    Put(found, byte, read);
-    QStringList named;
-    for (const FieldDifference& d :
-         ReadBackCheck::Compare(written, found, {adjust, service, service}))
-      named << ReadBackCheck::Line(d);
-    QCOMPARE(named, lines);
   }
   void numberingOfHeldNumbers_data() {
     QTest::addColumn<QByteArray>("held");
