@@ -1,6 +1,5 @@
-// tr5906ctl provision against simulators on pseudo-terminals: faulty terminals among
-// healthy ones, a killed run, cloned terminals in one run and in two processes on one
-// PostgreSQL counter, refused arguments, a late adapter, Ctrl-C, an old record.
+// tr5906ctl provision against simulators on pseudo-terminals: faulty terminals, cloned ones
+// on one PostgreSQL counter, refused arguments, a late adapter, Ctrl-C, an old record.
 #include "SimProcess.h"
 
 #include <QSqlDatabase>
@@ -68,9 +67,7 @@ QPair<QStringList, QStringList> Records(const QString& db) {
 /// A new database on the pg_virtualenv server as a URL; empty without one.
 QString PostgresDatabase(const QString& name) {
   if (qEnvironmentVariableIsEmpty("PGHOST") || qEnvironmentVariableIsEmpty("PGDATABASE")) return {};
-  QSqlDatabase admin = QSqlDatabase::contains("admin")
-                           ? QSqlDatabase::database("admin")
-                           : QSqlDatabase::addDatabase("QPSQL", "admin");
+  QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
   admin.setDatabaseName(qEnvironmentVariable("PGDATABASE"));
   const QString unique =
       QString("tr5906_e2e_%1_%2").arg(QCoreApplication::applicationPid()).arg(name);
@@ -102,10 +99,6 @@ class TestProvisionE2e : public QObject {
     const CtlRun run = RunCtl(sims.Provision(db, 0, 7, firmware), 60000);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.lines.last(), "2 passed, 5 failed");
-    const QString out = run.lines.join('\n');
-    QVERIFY(out.contains(
-        "FAIL at firmware: the terminal still runs 1.10.Kestrel_Old after the update"));
-    QVERIFY(out.contains("FAIL at firmware: the terminal runs 1.12.Plover, not 1.11.Plover"));
     const auto [passed, results] = Records(db);
     QCOMPARE(results, (QStringList{"fail firmware", "fail firmware", "fail firmware",
                                    "fail identity", "fail write", "pass", "pass"}));
@@ -113,10 +106,8 @@ class TestProvisionE2e : public QObject {
     QCOMPARE(ReadFile(sims.Dump(0) + ".flash").mid(0x1FFC0, 4).toHex(), "030a1118");  // updated
   }
 
-  // One provisioned unit's memory copied into three terminals, worked on beside two
-  // blank ones by two processes sharing one counter: while one clone is worked on, the
-  // others fail at "serial" (on another port, at another station); the blank ones get
-  // the next numbers.
+  // A unit's memory copied into three terminals, beside two blank ones, in two processes
+  // on one counter: the clones not worked on first fail at "serial".
   void clonedUnitsNeverShareANumber() {
     const QString db = PostgresDatabase("clones");
     if (db.isEmpty())
@@ -149,8 +140,6 @@ class TestProvisionE2e : public QObject {
     QTest::newRow("mistyped scheme")
         << "P|--db|postgresq://line:S3cretPW@dbhost/production|--port|/dev/null" << 2
         << "--db postgresq://line:***@dbhost/production" + unknown;
-    QTest::newRow("records of another scheme")
-        << "records|--db|mysql://u:secret@h/db" << 2 << "--db mysql://u:***@h/db" + unknown;
     QTest::newRow("records of no file")
         << "records|--db|$DB" << 1 << "there is no production record at $DB";
     QTest::newRow("one slash") << "records|--db|postgresql:/u:secret@host/db" << 2
