@@ -1,6 +1,5 @@
-// tr5906ctl provision against simulators on pseudo-terminals: a faulty terminal
-// among healthy ones, a run killed mid-way and started again, and two processes
-// sharing one PostgreSQL counter.
+// tr5906ctl provision against simulators on pseudo-terminals: faulty terminals, cloned ones
+// on one PostgreSQL counter, refused arguments, a late adapter, Ctrl-C, an old record.
 #include "SimProcess.h"
 
 #include <QSqlDatabase>
@@ -8,9 +7,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <deque>
 
 namespace {
+
+const char* const kFirmware = TR5906_TEST_DATA "/firmware_linear.hex";
 
 /// Simulators dumping their memory and flash into a folder.
 struct Sims {
@@ -60,67 +64,195 @@ QPair<QStringList, QStringList> Records(const QString& db) {
   return {passed, results};
 }
 
+/// A new database on the pg_virtualenv server as a URL; empty without one.
+QString PostgresDatabase(const QString& name) {
+  if (qEnvironmentVariableIsEmpty("PGHOST") || qEnvironmentVariableIsEmpty("PGDATABASE")) return {};
+  QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+  admin.setDatabaseName(qEnvironmentVariable("PGDATABASE"));
+  const QString unique =
+      QString("tr5906_e2e_%1_%2").arg(QCoreApplication::applicationPid()).arg(name);
+  if (!admin.open() || !QSqlQuery(admin).exec("CREATE DATABASE " + unique)) return {};
+  return "postgresql:///" + unique;  // server and user from PGHOST, PGUSER, ...
+}
+
 }  // namespace
 
 class TestProvisionE2e : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  // Three faulty terminals among two healthy ones, in one run with a firmware
-  // update: each faulty unit is recorded with the step it failed at, a number
-  // it took is void, and the two that pass hold two others.
+  // Faulty terminals among two healthy ones, updated in one run: each faulty unit is
+  // recorded with the step it failed at; the two that pass hold the numbers recorded.
   void faultyTerminalsAmongHealthyOnes() {
     Sims sims;
-    QVERIFY(sims.Start({{},
-                        {},
-                        {"--hangup-after", "1500"},
+    const QStringList updated{"--identity-after-update", "11010003"};  // 1.11.Plover
+    QVERIFY(sims.Start({updated,
+                        updated,
+                        updated + QStringList{"--hangup-after", "1500"},
                         {"--refuse-block", "1"},
-                        {"--boot-refuse-block", "0"}}));
+                        {"--boot-refuse-block", "0"},
+                        {}}));  // the old firmware still runs after the update
     const QString db = sims.dir.filePath("line.sqlite");
-    const QStringList firmware = {"--firmware", TR5906_TEST_DATA "/firmware_linear.hex"};
-    const CtlRun run = RunCtl(sims.Provision(db, 0, 5, firmware), 60000);
+    const CtlRun run = RunCtl(sims.Provision(db, 0, 6, {"--firmware", kFirmware}), 60000);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.lines.last(), "2 passed, 3 failed");
+    QCOMPARE(run.lines.last(), "2 passed, 4 failed");
     const auto [passed, results] = Records(db);
-    QCOMPARE(results,
-             (QStringList{"fail firmware", "fail identity", "fail write", "pass", "pass"}));
+    QCOMPARE(results, (QStringList{"fail firmware", "fail firmware", "fail identity", "fail write",
+                                   "pass", "pass"}));
     QCOMPARE(passed, sims.Held(2));
     QCOMPARE(ReadFile(sims.Dump(0) + ".flash").mid(0x1FFC0, 4).toHex(), "030a1118");  // updated
   }
 
-  void killedRunNeverRepeatsANumber() {
+  // A unit's memory copied into three terminals, beside two blank ones, in two processes
+  // on one counter: the clones not worked on first fail at "serial".
+  void clonedUnitsNeverShareANumber() {
+    const QString db = PostgresDatabase("clones");
+    if (db.isEmpty())
+      QSKIP("no PostgreSQL server (PGHOST, PGDATABASE unset): run under pg_virtualenv");
     Sims sims;
-    QVERIFY(sims.Start({{}, {}}));
-    const QString db = sims.dir.filePath("line.sqlite");
-    // Killed (SIGKILL) once both ports write their number.
-    QVERIFY(RunCtl(sims.Provision(db, 0, 2), 30000, "TR-2026-000101  write", [](QProcess& ctl) {
-              ctl.kill();
-            }).triggered);
-    QCOMPARE(RunCtl(sims.Provision(db, 0, 2), 60000).exitCode, 0);
-    // 100 and 101 went to the killed run; they are void, never handed out again.
-    QCOMPARE(sims.Held(2), (QStringList{"TR-2026-000102", "TR-2026-000103"}));
+    QVERIFY(sims.Start({{}}));
+    QCOMPARE(RunCtl(sims.Provision(db, 0, 1), 30000).exitCode, 0);
+    sims.all[0].Stop();  // its memory holds TR-2026-000100
+    const QStringList clone{"--image", sims.Dump(0), "--slow", "1"};
+    QVERIFY(sims.Start({clone, clone, {}, clone, {}}));
+    QProcess first, second;
+    first.start(TR5906_CTL, sims.Provision(db, 1, 4, {"--station", "e2e"}));
+    second.start(TR5906_CTL, sims.Provision(db, 4, 6, {"--station", "e2e"}));
+    QVERIFY(first.waitForFinished(60000) && second.waitForFinished(60000));
+    const QString out = first.readAllStandardOutput() + second.readAllStandardOutput();
+    QCOMPARE(Records(db),
+             qMakePair(QStringList{"TR-2026-000100", "TR-2026-000100", "TR-2026-000101",
+                                   "TR-2026-000102"},
+                       QStringList{"fail serial", "fail serial", "pass", "pass", "pass", "pass"}));
+    QCOMPARE(out.count("FAIL at serial: TR-2026-000100 is being worked on at e2e /dev/pts/"), 2);
   }
 
-  void twoProcessesShareOnePostgresCounter() {
-    if (qEnvironmentVariableIsEmpty("PGHOST") || qEnvironmentVariableIsEmpty("PGDATABASE"))
-      QSKIP("no PostgreSQL server (PGHOST, PGDATABASE unset): run under pg_virtualenv");
-    const QString name = QString("tr5906_e2e_%1").arg(QCoreApplication::applicationPid());
-    QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
-    admin.setDatabaseName(qEnvironmentVariable("PGDATABASE"));
-    QVERIFY(admin.open() && QSqlQuery(admin).exec("CREATE DATABASE " + name));
-    const QString db = "postgresql:///" + name;  // server and user from PGHOST, PGUSER, ...
+  // Refused before the database is touched: nothing is created, no password shown.
+  void refusedBeforeTheDatabase_data() {
+    QTest::addColumn<QString>("args");  // split at "|"; "P": provision with a file, $DB, settings
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    const QString unknown =
+        ": unknown scheme (known: postgresql://, postgres://; an SQLite file is named by its path)";
+    QTest::newRow("mistyped scheme")
+        << "P|--db|postgresq://line:S3cretPW@dbhost/production|--port|/dev/null" << 2
+        << "--db postgresq://line:***@dbhost/production" + unknown;
+    QTest::newRow("records of no file")
+        << "records|--db|$DB" << 1 << "there is no production record at $DB";
+    QTest::newRow("one slash") << "records|--db|postgresql:/u:secret@host/db" << 2
+                               << "--db postgresql:/u:***@host/db: does not parse: a PostgreSQL "
+                                  "address starts postgresql://";
+    QTest::newRow("port out of range")
+        << "records|--db|postgresql://u:secret@h:99999/db" << 2
+        << "--db postgresql://u:***@h:99999/db: the port \"99999\" is not a number from 1 to 65535";
+    QTest::newRow("a server that never answers")
+        << "records|--db|postgresql://u:a/b#c@127.0.0.1:$L/d?connect_timeout=1" << 1
+        << "cannot open the database postgresql://u:***@127.0.0.1:$L/d?connect_timeout=1: "
+           "connection to server at \"127.0.0.1\", port $L failed: timeout expired QPSQL: "
+           "Unable to connect";
+    QTest::newRow("mistyped first serial")
+        << "P|--first-serial|TR-2025-0001x|--port|/dev/null" << 2
+        << "--first-serial: \"TR-2025-0001x\" must end in 1 to 18 digits that count up";
+    QTest::newRow("COM100") << "P|--first-serial|TR-2025-000100|--port|COM100" << 2
+                            << "--port \"COM100\" is neither COM1 to COM99 nor a device path";
+    QTest::newRow("unmapped port") << "P|--port|COM55" << 2
+                                   << "--port COM55: no device is mapped to COM55 (map one with "
+                                      "\"tr5906ctl ports --map 55 DEVICE\")";
+    QTest::newRow("not a device")
+        << "P|--port|/etc/passwd" << 2
+        << "--port /etc/passwd: /etc/passwd is a plain file, not a serial device";
+    QTest::newRow("two spellings of one device")
+        << "P|--port|/dev/null|--port|/dev/null " << 2
+        << "--port \"/dev/null\" and --port \"/dev/null \" are one device (/dev/null)";
+    QTest::newRow("a device and its number")
+        << "P|--port|/dev/null|--port|com7" << 2
+        << "--port \"/dev/null\" and --port \"com7\" are one device (/dev/null)";
+  }
+  void refusedBeforeTheDatabase() {
+    QFETCH(QString, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString settings = WriteFile(dir.filePath("settings.conf"), "[Ports]\nCOM7=/dev/null\n");
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);  // accepts, never answers
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(listener, 4) == 0 &&
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    const QString db = dir.filePath("line.sqlite");
+    const auto fill = [&](QString text) {
+      return text.replace("$DB", db).replace("$L", QString::number(ntohs(address.sin_port)));
+    };
+    QStringList command = fill(args).split('|');
+    if (command.first() == "P")
+      command =
+          QStringList{"provision",  "--config", TR5906_TEST_DATA "/provision.quelt", "--db", db,
+                      "--settings", settings} +
+          command.mid(1);
+    const CtlRun run = RunCtl(command, 10000);
+    ::close(listener);
+    QCOMPARE(run.errors.trimmed(), "tr5906ctl: " + fill(error));
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!QFileInfo::exists(db) && !QFileInfo::exists("postgresq:"));
+  }
+
+  void waitsForAnAdapterAndSaysWhy() {
     Sims sims;
-    QVERIFY(sims.Start({{}, {}, {}, {}}));
-    QProcess first, second;
-    first.start(TR5906_CTL, sims.Provision(db, 0, 2));
-    second.start(TR5906_CTL, sims.Provision(db, 2, 4));
-    QVERIFY(first.waitForFinished(90000) && second.waitForFinished(90000));
-    QCOMPARE(first.exitCode() + second.exitCode(), 0);
-    const QStringList held = sims.Held(4);
-    QCOMPARE(held,
-             (QStringList{"TR-2026-000100", "TR-2026-000101", "TR-2026-000102", "TR-2026-000103"}));
-    QCOMPARE(Records(db).first, held);
-    QSqlQuery(admin).exec("DROP DATABASE " + name);
+    QVERIFY(sims.Start({{}}));
+    const QString adapter = sims.dir.filePath("ttyUSB9");  // plugged in once the line says why
+    const CtlRun run =
+        RunCtl(sims.Provision(sims.dir.filePath("line.sqlite"), 0, 0) << "--port" << adapter, 30000,
+               "waiting: ", [&](QProcess&) { QFile::link(sims.all[0].path, adapter); });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.lines.contains(
+        adapter + "  -  waiting: " + adapter +
+        ": No such file or directory (the device is not there: adapter unplugged?)"));
+  }
+
+  // Ctrl-C twice mid-update: over within two seconds, the unit recorded, never a success.
+  void ctrlCDuringTheFirmwareUpdate() {
+    Sims sims;
+    QVERIFY(sims.Start({{}}));
+    const QString db = sims.dir.filePath("line.sqlite");
+    QElapsedTimer sinceCtrlC;
+    const CtlRun run = RunCtl(sims.Provision(db, 0, 1, {"--firmware", kFirmware}), 30000,
+                              "firmware", [&](QProcess& ctl) {
+                                sinceCtrlC.start();
+                                ::kill(pid_t(ctl.processId()), SIGINT);
+                                ::kill(pid_t(ctl.processId()), SIGINT);
+                              });
+    QVERIFY(sinceCtrlC.elapsed() < 2000);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(Records(db).second, QStringList{"fail firmware"});
+  }
+
+  // A first-schema record upgraded: units kept, a killed run's number never given again.
+  void recordOfTheFirstSchema() {
+    Sims sims;
+    QVERIFY(sims.Start({{"--identity-after-update", "11010003"},
+                        {"--identity-after-update", "12010003"}}));  // not as expected
+    const QString db = sims.dir.filePath("old.sqlite");
+    QVERIFY(QFile::copy(TR5906_TEST_DATA "/records_v1.sqlite", db));
+    QCOMPARE(RunCtl({"records", "--db", db, "--summary", "--csv"}).lines,
+             (QStringList{"day,station,units,passed,first_pass_yield,fail_identity,fail_firmware,"
+                          "fail_restart,fail_serial,fail_write,fail_verify,fail_record",
+                          "2026-12-07,vm,3,1,33.3%,1,0,0,0,1,0,0"}));
+    const QStringList more{"--station",         "e2e",        "--firmware", kFirmware,
+                           "--expect-firmware", "1.11.Plover"};
+    QCOMPARE(RunCtl(sims.Provision(db, 0, 2, more), 30000).exitCode, 1);
+    QCOMPARE(Records(db).second,
+             (QStringList{"fail firmware", "fail identity", "fail write", "pass", "pass"}));
+    const QString unit = RunCtl({"records", "--db", db, "--csv"}).lines.filter("pass").value(1);
+    QCOMPARE(unit.section(',', 1, 1) + ',' + unit.section(',', 3, 6),
+             "e2e,TR-2026-000103,1.10.Kestrel_Old,1.11.Plover,pass");
+    QCOMPARE(unit.section(',', 10),
+             ",3c3974f9372d41b0d6a01f3b9f7bc60b82513c5ddfb92e4746e155f231504eee,"
+             "ddf369635b51991874f23e4e0d499c0f41a85786ee0d9d2034b6e8b108f95401,"
+             "tr5906ctl " QT_STRINGIFY(TR5906_VERSION_MAJOR) "." QT_STRINGIFY(
+                 TR5906_VERSION_MINOR) "." QT_STRINGIFY(TR5906_VERSION_PATCH));
   }
 };
 
